@@ -51,6 +51,7 @@ crossing_environment() {
 # Windows prefixes.
 msisetup_cache=/var/cache/msisetup
 wine_prefixes=$msisetup_cache/wineprefixes
+compiled=$msisetup_cache/ccache
 # The machine's locks: the host's, in every root too (scripts/in-debian-root). The virtual
 # machine's (scripts/run-in-vm) is MSISETUP_VM_LOCK where set: its check gives its own runs one of
 # their own that way, while it holds the machine's for all of them.
