@@ -95,9 +95,11 @@ run sh -c 'echo c >/proc/sysrq-trigger'
 check "a guest that dies: status 125 and why" ended err 125 "the guest died"
 check "and no qemu process is left" no_qemu_left
 
-# Two at once, the first through scripts/with-32-bit-wine (as its callers run it): the second
-# waits for the first's machine, which ends with its caller, killed outright.
-bash -c 'scripts/with-32-bit-wine --time-limit 120 sleep 600 >/dev/null 2>&1 & wait' & caller=$!
+# Two at once, the first through scripts/with-32-bit-wine (as its callers run it, asked for the
+# virtual machine: where 32-bit Wine runs, it would run Wine here): the second waits for the
+# first's machine, which ends with its caller, killed outright.
+MSISETUP_WINE_IN_VM=1 bash -c \
+  'scripts/with-32-bit-wine --time-limit 120 sleep 600 >/dev/null 2>&1 & wait' & caller=$!
 guest_of "$caller"
 first=" $(ps -o args= -p "$(qemu_pid)" | grep -o 'job=[^ ]*')"  # (its own, in its command line)
 scripts/run-in-vm --time-limit 120 true >/dev/null 2>"$scratch/second" & second=$!
