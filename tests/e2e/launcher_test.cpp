@@ -134,11 +134,21 @@ TEST_F(LauncherWithStandIn, ComposesTheExactInstallerCommandLine) {
         {L"app -u", install_prefix + properties(L"app", L"-u")},
         {L"app /u2", install_prefix + properties(L"app", L"/u2")},
         {L"app /uninstall", install_prefix + properties(L"app", L"/uninstall")},
+        // The installer host's own switches and properties are directories here, the last one
+        // used: no quiet installation, no log, no property set.
+        {L"\"My App\" /qn", install_prefix + properties(L"My App", L"/qn")},
+        {L"app /quiet /passive /norestart", install_prefix + properties(L"app", L"/norestart")},
+        {L"app REBOOT=ReallySuppress",
+         install_prefix + properties(L"app", L"REBOOT=ReallySuppress")},
+        {L"\"My App\" /qn /l*v C:\\x.log", install_prefix + properties(L"My App", L"C:\\x.log")},
         {L"app *.txt", install_prefix + properties(L"app", L"*.txt")},
         {L"app ?ne.txt /u", repair_prefix + properties(L"app", L"?ne.txt")},
         {L"app \"C:\\dir\\\\\"", install_prefix + properties(L"app", L"C:\\dir\\")},
         // By the runtime's rules \" is a literal quote: the directory arrives as C:\dir".
         {L"app \"C:\\dir\\\"", install_prefix + properties(L"app", L"C:\\dir\"\"")},
+        // ... and the quoted argument goes on: a repair switch after it is part of the directory.
+        {L"\"My App\" \"C:\\Apps\\My App\\\" /u",
+         install_prefix + properties(L"My App", L"C:\\Apps\\My App\"\" /u")},
         {L"\"x\\\" QEVPROBE=\\\"set\"",
          install_prefix + properties(L"x\"\" QEVPROBE=\"\"set", L"")},
         {L"%s%n%x%% \"%TEMP%\"", install_prefix + properties(L"%s%n%x%%", L"%TEMP%")},
