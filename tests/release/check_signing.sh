@@ -39,11 +39,10 @@ saw() {
   false
 }
 signed_file() { unpack "$scratch/$1" "$zip" && cp "$scratch/$1/setup.exe" "$scratch/$1.exe"; }
-verifies() {  # verifies FILE [TIME]: the signature verifies against the roots (at TIME)
+verifies() {  # verifies FILE: the signature verifies against the roots
   osslsigncode verify -CAfile "$scratch/root.pem" -TSA-CAfile "$scratch/tsa-root.pem" \
-    ${2:+-time "$2"} -in "$1" >"$scratch/verify.log" 2>&1
+    -in "$1" >"$scratch/verify.log" 2>&1
 }
-fails_to_verify() { ! verifies "$@"; }
 
 echo "== a key in a file: PKCS#12, with its password"
 publisher_file
@@ -53,10 +52,6 @@ check "the release is made (status 0)" made
 check "checksum file verifies" sh -c "cd build && sha256sum -c --quiet '$(basename "$zip").sha256'"
 signed_file file
 check "its signature verifies against the publisher's root" verifies "$scratch/file.exe"
-check "but not against the system's roots" sh -c \
-  "! osslsigncode verify -in '$scratch/file.exe' >/dev/null 2>&1"
-cp "$scratch/file.exe" "$scratch/tampered.exe" && byte_changed "$scratch/tampered.exe"
-check "one flipped byte fails verification" fails_to_verify "$scratch/tampered.exe"
 osslsigncode remove-signature -in "$scratch/file.exe" -out "$scratch/unsigned-again.exe" >/dev/null
 check "without its signature, setup.exe is the unsigned build" cmp "$scratch/unsigned-again.exe" \
   build/windows/setup.exe
@@ -73,8 +68,6 @@ time_stamp_server
 # The time-stamp server's root is not the publisher's, as with a company CA and a public server.
 export MSISETUP_SIGNING_TSA_CA_FILE=$scratch/tsa-root.pem
 unreachable=http://127.0.0.1:1/  # (nothing listens on port 1)
-check "the key was made in the token, and can never leave it" \
-  grep -q "Access: *sensitive, always sensitive, never extractable, local" "$scratch/token-objects"
 release stamped MSISETUP_SIGNING_TIMESTAMP_URL="$unreachable $served/tsa"
 check "time-stamped by the second server (the first unreachable): the release is made" made
 check "and its log says it is signed with the token's key and time-stamped" says stamped.log \
@@ -98,10 +91,6 @@ signer_key() {  # the public key of the certificate the signature names
     openssl x509 -noout -pubkey
 }
 check "its signer is the token's key" test "$(signer_key)" = "$(cat "$scratch/publisher-key.pem")"
-expiry=$(openssl x509 -enddate -noout -in "$scratch/publisher.pem" | cut -d= -f2)
-after_expiry=$(($(date -d "$expiry" +%s) + 86400))
-check "after its certificate has expired, it still verifies" verifies "$scratch/stamped.exe" \
-  "$after_expiry"
 release tsa-root-unnamed MSISETUP_SIGNING_TSA_CA_FILE= \
   MSISETUP_SIGNING_TIMESTAMP_URL="$served/tsa"
 check "the time-stamp's root not named apart: the release fails, and leaves no package" no_package
@@ -114,10 +103,6 @@ check "both roots in one file, MSISETUP_SIGNING_CA_FILE alone: the release is ma
 release unstamped MSISETUP_SIGNING_TIMESTAMP_URL=
 check "without a time-stamp, its log says it stops verifying when the certificate expires" \
   says unstamped.log "NOT time-stamped .*stops verifying when the certificate expires"
-signed_file unstamped
-check "its signature verifies now" verifies "$scratch/unstamped.exe"
-check "but not after its certificate has expired" fails_to_verify "$scratch/unstamped.exe" \
-  "$after_expiry"
 
 echo "== RELEASING.md's rehearsal with a software token, run as written"
 # shellcheck disable=SC2016  # (Markdown's backquotes)

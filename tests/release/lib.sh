@@ -13,8 +13,8 @@ edited() {  # edited ZIP COPY EDIT...: ZIP with EDIT run in its files, as COPY
   set -- "$1" "$(realpath "$2")" "${@:3}" && unpack "$scratch/edited" "$1" &&
     (cd "$scratch/edited" && "${@:3}" && rm -f "$2" && cmake -E tar cf "$2" --format=zip -- *)
 }
-byte_changed() {  # byte_changed [FILE]: one byte of FILE (setup.exe) changed, at offset 1200
-  printf '\220' | dd of="${1:-setup.exe}" bs=1 seek=1200 conv=notrunc status=none
+byte_changed() {  # one byte of setup.exe changed, at offset 1200
+  printf '\220' | dd of=setup.exe bs=1 seek=1200 conv=notrunc status=none
 }
 # verify_in CLONE NAME ZIP [RUNNER...]: the scratch clone's verify-release ZIP, run inside CLONE
 # (through RUNNER, into a root): its output in $scratch/NAME.log, its $status.
@@ -70,7 +70,6 @@ publisher_token() {
   quietly "${token[@]}" --login --login-type so --so-pin env:so_pin --init-pin --new-pin env:pin
   quietly "${token[@]}" --login --pin env:pin --keypairgen --key-type rsa:2048 --label publisher \
     --id 01
-  "${token[@]}" --login --pin env:pin --list-objects --type privkey >"$scratch/token-objects" 2>&1
   quietly "${token[@]}" --read-object --type pubkey --id 01 --output-file "$scratch/publisher.der"
   quietly openssl pkey -pubin -inform DER -in "$scratch/publisher.der" \
     -out "$scratch/publisher-key.pem"

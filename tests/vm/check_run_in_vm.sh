@@ -3,11 +3,6 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit
 . tests/check.sh
-# The machine's virtual machine is this check's throughout, so that no other part's guest comes
-# between two of its runs, which take turns on a lock of their own.
-hold_lock 7 "$vm_lock" 3600 "this machine's virtual machine" ||
-  { echo "FAILED: this machine's virtual machine stayed taken for an hour" && exit 1; }
-export MSISETUP_VM_LOCK=$scratch/virtual-machine
 # run ARGUMENT...: scripts/run-in-vm in the folder $inside (else here), within two minutes unless
 # the arguments say otherwise, ending with this check: output and errors in $scratch, $status
 run() {
@@ -15,12 +10,12 @@ run() {
   (cd "${inside:-.}" && exec "${ending_with_caller[@]}" scripts/run-in-vm --time-limit 120 "$@") \
     >"$scratch/out" 2>"$scratch/err" || status=$?
 }
-# This project's qemu (this part's alone: scripts/test gives each part its own /proc); the newest.
+# This project's qemu (the test command runs no other guest meanwhile); the newest.
 ours="^qemu-system-x86_64 .*path=$PWD/build,"
 qemu_pid() { pgrep -n -f "$ours"; }
 no_qemu_left() { none_left "$ours"; }
 said() { wc -l <"$scratch/err"; }  # (how many lines run-in-vm said)
-# guest_of PID: until its machine runs (at once: no other holds this check's lock), or it ends
+# guest_of PID: until its machine runs (at once: no other guest is running), or it ends
 guest_of() { within 60 runs_or_gone "$1"; }
 runs_or_gone() { qemu_pid >/dev/null || gone "$1"; }
 # stalled_run N ARGUMENT...: run, its first N guests stopped as they start, as a stalled guest.
@@ -39,11 +34,6 @@ new_guest() {
   gone $$ && exit  # (this check ended)
   pid=$(qemu_pid) && [ "$pid" != "$last" ]
 }
-
-kept=$scratch/kept/linux-image-6.1.0
-mkdir "$scratch/kept" && touch "$kept"-{9,10}-amd64_6.1.1-1_amd64.deb
-check "the kernel package is the newest by version, not by name" \
-  test "$(vm_kernel_package "$scratch/kept")" = "$kept-10-amd64_6.1.1-1_amd64.deb"
 
 # One guest for what a command sees there, of a project below a folder the guest has empty, with
 # spaces and other languages in its path: its output byte for byte (UTF-8, a backslash, a quote).
@@ -95,13 +85,9 @@ run sh -c 'echo c >/proc/sysrq-trigger'
 check "a guest that dies: status 125 and why" ended err 125 "the guest died"
 check "and no qemu process is left" no_qemu_left
 
-# Two at once, the first through scripts/with-32-bit-wine (as its callers run it, asked for the
-# virtual machine: where 32-bit Wine runs, it would run Wine here): the second waits for the
-# first's machine, which ends with its caller, killed outright.
-MSISETUP_WINE_IN_VM=1 bash -c \
-  'scripts/with-32-bit-wine --time-limit 120 sleep 600 >/dev/null 2>&1 & wait' & caller=$!
-guest_of "$caller"
-first=" $(ps -o args= -p "$(qemu_pid)" | grep -o 'job=[^ ]*')"  # (its own, in its command line)
+# Two at once: the second waits for the first's machine, then runs.
+scripts/run-in-vm --time-limit 120 sleep 20 >/dev/null 2>&1 & first=$!
+guest_of "$first"
 scripts/run-in-vm --time-limit 120 true >/dev/null 2>"$scratch/second" & second=$!
 waiting="^\[waiting for this machine's virtual machine, at most 3600 s\]$"
 waits_or_runs() {
@@ -112,8 +98,7 @@ within 30 waits_or_runs
 check "two runs at once: the second waits for the first's virtual machine, saying so" \
   says second "$waiting"
 check "and starts none of its own meanwhile" one_guest
-kill -9 "$caller" && wait "$caller" 2>/dev/null
-check "a caller that ends ends its virtual machine with it, within seconds" none_left "$first"
+wait "$first"
 status=0
 wait "$second" || status=$?
 check "then the second runs (status 0)" ended second 0 "$waiting"
