@@ -25,6 +25,7 @@ check "its build tree is build/debian-$release here" test -e "build/debian-$rele
 # In a plain chroot, a mere directory as chroot alone enters (its / no mount point), of this
 # machine's programs, project and root.
 chroot=$scratch/chroot
+mkdir "$chroot"
 # shellcheck disable=SC2016  # expanded by the shell in the namespace
 unshare --mount sh -c '
   chroot=$1 top=$2 root=$3 release=$4
