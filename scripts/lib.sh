@@ -81,6 +81,12 @@ hold_lock() {
   echo "[waiting for $4, at most $3 s]" >&2
   within "$3" flock -n "$1"  # (not flock -w: a signal's trap would wait for it)
 }
+# copy_of_project FOLDER: the project's files as they are in the working tree (what git would
+# commit), in FOLDER, for a check or a build of its own.
+copy_of_project() {
+  mkdir -p "$1" && git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - -cf - | tar -xf - -C "$1"
+}
 project_version() {  # project_version TOP: the version CMakeLists.txt sets
   sed -n 's/^project(msisetup VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
 }
