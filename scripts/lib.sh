@@ -47,20 +47,14 @@ crossing_environment() {
   done
 }
 
-# What the scripts keep between runs: roots of the releases, the virtual machine's kernel package,
-# Windows prefixes.
+# What the scripts keep between runs: roots of the releases, Windows prefixes, compiled objects,
+# the virtual machine's kernel package.
 msisetup_cache=/var/cache/msisetup
 wine_prefixes=$msisetup_cache/wineprefixes
 compiled=$msisetup_cache/ccache
-# The machine's locks: the host's, in every root too (scripts/in-debian-root), among them the
-# virtual machine's (scripts/run-in-vm).
-msisetup_locks=$msisetup_cache/locks
-vm_lock=$msisetup_locks/virtual-machine
-# vm_kernel_package FOLDER: the newest by version (-10 after -9) of the kernel packages in FOLDER
-# (scripts/install-deps keeps them in the cache for the virtual machine).
-vm_kernel_package() { printf '%s\n' "$1"/linux-image-*.deb | sort -V | tail -n 1; }
+vm_kernel=$msisetup_cache/vm-kernel.deb
 
-# How the scripts end with their caller, bound a wait and lock, each done one way, here:
+# How the scripts end with their caller and bound a wait, each done one way, here:
 # "${ending_with_caller[@]}" COMMAND...: COMMAND in a PID namespace of its own, which ends, with all
 # that COMMAND started, as soon as the process that started it ends, however that ends (as root).
 ending_with_caller=(setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount-proc)
@@ -74,13 +68,6 @@ within() {
   done
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }  # gone PID: that process has ended
-# hold_lock FD FILE SECONDS WHAT: the lock of FILE on descriptor FD, which it opens. Where another
-# run holds it, says once, in one line, what it waits for, and gives up after SECONDS.
-hold_lock() {
-  mkdir -p "$(dirname "$2")" && eval "exec $1>>\"\$2\"" && flock -n "$1" && return
-  echo "[waiting for $4, at most $3 s]" >&2
-  within "$3" flock -n "$1"  # (not flock -w: a signal's trap would wait for it)
-}
 # copy_of_project FOLDER: the project's files as they are in the working tree (what git would
 # commit), in FOLDER, for a check or a build of its own.
 copy_of_project() {

@@ -14,10 +14,6 @@ run() {
 ours="^qemu-system-x86_64 .*path=$PWD/build,"
 qemu_pid() { pgrep -n -f "$ours"; }
 no_qemu_left() { none_left "$ours"; }
-said() { wc -l <"$scratch/err"; }  # (how many lines run-in-vm said)
-# guest_of PID: until its machine runs (at once: no other guest is running), or it ends
-guest_of() { within 60 runs_or_gone "$1"; }
-runs_or_gone() { qemu_pid >/dev/null || gone "$1"; }
 # stalled_run N ARGUMENT...: run, its first N guests stopped as they start, as a stalled guest.
 stalled_run() {
   stop_guests "$1" &
@@ -71,7 +67,7 @@ check "and no qemu process is left" no_qemu_left
 stalled_run 1 --boot-limit 60 sh -c 'echo ran'
 ran_after_a_stall() {
   ended err 0 "^run-in-vm: the guest had not started .* within 60 s; stopped, starting another$" &&
-    holds out ran && { [ "$(said)" -eq 1 ] || shows err; }
+    holds out ran && { [ "$(wc -l <"$scratch/err")" -eq 1 ] || shows err; }
 }
 check "a guest stalled at its start: the next runs the command, saying so in one line" \
   ran_after_a_stall
@@ -84,36 +80,5 @@ check "and no qemu process is left" no_qemu_left
 run sh -c 'echo c >/proc/sysrq-trigger'
 check "a guest that dies: status 125 and why" ended err 125 "the guest died"
 check "and no qemu process is left" no_qemu_left
-
-# Two at once: the second waits for the first's machine, then runs.
-scripts/run-in-vm --time-limit 120 sleep 20 >/dev/null 2>&1 & first=$!
-guest_of "$first"
-scripts/run-in-vm --time-limit 120 true >/dev/null 2>"$scratch/second" & second=$!
-waiting="^\[waiting for this machine's virtual machine, at most 3600 s\]$"
-waits_or_runs() {
-  grep -q "$waiting" "$scratch/second" || ! one_guest >/dev/null || gone "$second"
-}
-one_guest() { [ "$(pgrep -c -f "$ours")" -eq 1 ] || running "$ours"; }
-within 30 waits_or_runs
-check "two runs at once: the second waits for the first's virtual machine, saying so" \
-  says second "$waiting"
-check "and starts none of its own meanwhile" one_guest
-wait "$first"
-status=0
-wait "$second" || status=$?
-check "then the second runs (status 0)" ended second 0 "$waiting"
-check "and no qemu process is left" no_qemu_left
-
-# A kernel package without the modules it needs: one line of its own and 125, before any guest.
-mkdir -p "$scratch/kernel/DEBIAN" "$scratch/kernel/boot" \
-  "$scratch/kernel/usr/lib/modules/0.0/kernel"
-printf '%s: %s\n' Package linux-image-0.0 Version 0.0 Architecture amd64 Maintainer none \
-  Description none >"$scratch/kernel/DEBIAN/control"
-touch "$scratch/kernel/boot/vmlinuz-0.0" "$scratch/kernel/usr/lib/modules/0.0/modules.builtin"
-dpkg-deb --build "$scratch/kernel" "$scratch/linux-image-0.0.deb" >/dev/null
-MSISETUP_VM_KERNEL=$scratch/linux-image-0.0.deb run true
-check "a kernel package it cannot make a guest from: status 125 and why" \
-  ended err 125 "cannot make the guest: linux-image-0.0.deb has no module virtio_pci"
-check "and that in one line" test "$(said)" -eq 1
 
 summary "virtual machine runner"
