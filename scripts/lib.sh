@@ -19,23 +19,7 @@ release_name() {  # release_name NUMBER: its code name; fails for a release not 
   return 1
 }
 this_release() { sed -n 's/^VERSION_ID="\?\([^"]*\)"\?$/\1/p' /etc/os-release; }
-# in_release NUMBER COMMAND...: COMMAND in Debian NUMBER, here if this machine runs it, else in its
-# root filesystem (scripts/in-debian-root); build_of NUMBER: that run's build tree, seen from here.
 msisetup_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-in_release() {
-  if [ "$1" = "$(this_release)" ]; then
-    "${@:2}"
-  else
-    "$msisetup_scripts/in-debian-root" "$@"
-  fi
-}
-build_of() {
-  if [ "$1" = "$(this_release)" ]; then
-    echo build
-  else
-    echo "build/debian-$1"
-  fi
-}
 
 # NAME=VALUE lines of a command's environment in a root or the virtual machine: the system's PATH
 # and only these variables of the caller's, so that no secret crosses.

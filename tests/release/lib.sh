@@ -16,13 +16,15 @@ edited() {  # edited ZIP COPY EDIT...: ZIP with EDIT run in its files, as COPY
 byte_changed() {  # one byte of setup.exe changed, at offset 1200
   printf '\220' | dd of=setup.exe bs=1 seek=1200 conv=notrunc status=none
 }
-# verify_in CLONE NAME ZIP [RUNNER...]: the scratch clone's verify-release ZIP, run inside CLONE
-# (through RUNNER, into a root): its output in $scratch/NAME.log, its $status.
+# verify_in CLONE NAME ZIP [RELEASE]: the scratch clone's verify-release ZIP, run inside CLONE, in
+# the root of Debian RELEASE if given (where build/ is that release's build tree): its output in
+# $scratch/NAME.log, its $status.
 verify_in() {
-  local top=$PWD
+  local runner=()
+  [ -z "${4:-}" ] || runner=(scripts/in-debian-root "$4")
   status=0
-  (cd "$1" && "${@:4}" env TMPDIR="$top/build/verify/tmp" \
-    "$top/build/verify/clone/scripts/verify-release" "$3") >"$scratch/$2.log" 2>&1 || status=$?
+  "${runner[@]}" env -C "$1" TMPDIR="$PWD/build/verify/tmp" \
+    "$PWD/build/verify/clone/scripts/verify-release" "$3" >"$scratch/$2.log" 2>&1 || status=$?
 }
 
 # throwaway_root [NAME]: a root certificate of the check's own, NAME.pem (root.pem); certify NAME
