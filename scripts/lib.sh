@@ -61,17 +61,6 @@ copy_of_project() {
 project_version() {  # project_version TOP: the version CMakeLists.txt sets
   sed -n 's/^project(msisetup VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
 }
-# version_differences FILE [ADMINDIR]: a line for each PACKAGE=VERSION of FILE that this machine's
-# package database (or ADMINDIR's) does not hold at that version.
-version_differences() {
-  local package recorded installed
-  while IFS='=' read -r package recorded; do
-    installed=$(dpkg-query ${2:+"--admindir=$2"} -W -f='${Version}' "$package" 2>/dev/null) || true
-    [ "${installed:=not installed}" = "$recorded" ] ||
-      echo "toolchain differs: $package is $installed, the release was built with $recorded"
-  done <"$1"
-}
-
 # apt_update WHO: apt-get update that goes on where an index is not what its Release file says (a
 # mirror mid-sync): apt still verifies all it reads and leaves those out, and one line of WHO's
 # names them. It always succeeds: an install that follows says what cannot be had.

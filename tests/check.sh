@@ -55,12 +55,6 @@ ended() {
   echo "  | the last run's exit status: $status"
   shows "$1"
 }
-# holds FILE TEXT: $scratch/FILE is TEXT and a line feed, exactly; else it is shown.
-holds() {
-  [ "$(cat "$scratch/$1")" = "$2" ] && [ -z "$(tail -c 1 "$scratch/$1")" ] && return
-  echo "  | looked for exactly: $2"
-  shows "$1"
-}
 shows() {  # shows FILE: $scratch/FILE, each line marked, and fails
   echo "  | $1 holds:"
   sed 's/^/  | /' "$scratch/$1"

@@ -67,7 +67,7 @@ check "and no qemu process is left" no_qemu_left
 stalled_run 1 --boot-limit 60 sh -c 'echo ran'
 ran_after_a_stall() {
   ended err 0 "^run-in-vm: the guest had not started .* within 60 s; stopped, starting another$" &&
-    holds out ran && { [ "$(wc -l <"$scratch/err")" -eq 1 ] || shows err; }
+    says out '^ran$' && { [ "$(wc -l <"$scratch/err")" -eq 1 ] || shows err; }
 }
 check "a guest stalled at its start: the next runs the command, saying so in one line" \
   ran_after_a_stall
