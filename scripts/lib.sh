@@ -58,24 +58,6 @@ copy_of_project() {
   mkdir -p "$1" && git ls-files -z --cached --others --exclude-standard |
     tar --null -T - -cf - | tar -xf - -C "$1"
 }
-project_version() {  # project_version TOP: the version CMakeLists.txt sets
-  sed -n 's/^project(msisetup VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
-}
-# apt_update WHO: apt-get update that goes on where an index is not what its Release file says (a
-# mirror mid-sync): apt still verifies all it reads and leaves those out, and one line of WHO's
-# names them. It always succeeds: an install that follows says what cannot be had.
-apt_update() {
-  local errors failed
-  errors=$(apt-get update -qq 2>&1 >/dev/null) && return
-  failed=$(sed -n 's|^[EW]: Failed to fetch .*/dists/\([^ ]*\).*|\1|p' <<<"$errors" | tr '\n' ' ')
-  if [ -n "$failed" ]; then
-    echo "$1: Debian's archive serves these indexes otherwise than its Release files say" \
-      "(a mirror mid-sync?); going on without them: $failed" >&2
-    return
-  fi
-  printf '%s\n' "$errors" >&2
-  echo "$1: apt-get update failed (above); going on with the indexes it could read" >&2
-}
 
 # Why 32-bit Windows programs must run in the virtual machine (scripts/run-in-vm), if they must.
 wine_vm_reason() {

@@ -2,7 +2,7 @@
 # What the release checks share, sourced from the project's top: the package's name, and
 # throwaway keys, none of which outlives the check.
 . tests/check.sh
-version=$(project_version .)
+version=$(sed -n 's/^project(msisetup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=build/msisetup-$version-win32.zip
 umask 077
 unpack() {  # unpack DIRECTORY ZIP: the package's files, fresh in DIRECTORY
