@@ -22,11 +22,12 @@ this_release() { sed -n 's/^VERSION_ID="\?\([^"]*\)"\?$/\1/p' /etc/os-release; }
 msisetup_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # NAME=VALUE lines of a command's environment in a root or the virtual machine: the system's PATH
-# and only these variables of the caller's, so that no secret crosses.
+# and only these variables of the caller's, so that no secret crosses (SUDO_UID: git works in a
+# clone of the user who ran sudo).
 crossing_environment() {
   local name
   echo PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-  for name in LANG LC_ALL TZ CI MSISETUP_WINE_IN_VM; do
+  for name in LANG LC_ALL TZ CI MSISETUP_WINE_IN_VM SUDO_UID; do
     [ -z "${!name+set}" ] || printf '%s=%s\n' "$name" "${!name}"
   done
 }

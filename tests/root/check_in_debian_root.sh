@@ -10,15 +10,16 @@ release=$1
 rm -f "build/debian-$release/probe"
 status=0
 # shellcheck disable=SC2016  # expanded by the shell in the root
-MSISETUP_ROOT_CHECK_SECRET=x scripts/in-debian-root "$release" sh -c '
+MSISETUP_ROOT_CHECK_SECRET=x SUDO_UID=65534 scripts/in-debian-root "$release" sh -c '
   grep "^VERSION_ID=" /etc/os-release
   touch build/probe && echo "build: writable"
   touch probe 2>/dev/null && echo "project: writable" || echo "project: read-only"
-  echo "variable: ${MSISETUP_ROOT_CHECK_SECRET-not passed}"
+  echo "variable: ${MSISETUP_ROOT_CHECK_SECRET-not passed}, sudo: $SUDO_UID"
   exit 3' >"$scratch/out" || status=$?
-expected=$(printf '3:VERSION_ID="%s"\nbuild: writable\nproject: read-only\nvariable: not passed' \
-  "$release")
-check "in Debian $release: output, status (3), project read-only, build writable, no variable" \
+expected=$(printf '3:VERSION_ID="%s"\nbuild: writable\nproject: read-only\n%s' "$release" \
+  "variable: not passed, sudo: 65534")
+check "in Debian $release: output, status (3), project read-only, build writable, no variable \
+but the user who ran sudo" \
   test "$status:$(cat "$scratch/out")" = "$expected"
 check "its build tree is build/debian-$release here" test -e "build/debian-$release/probe"
 
