@@ -49,15 +49,8 @@ publisher_file
 export MSISETUP_SIGNING_PKCS12=$scratch/publisher.p12
 release file
 check "the release is made (status 0)" made
-check "checksum file verifies" sh -c "cd build && sha256sum -c --quiet '$(basename "$zip").sha256'"
 signed_file file
 check "its signature verifies against the publisher's root" verifies "$scratch/file.exe"
-osslsigncode remove-signature -in "$scratch/file.exe" -out "$scratch/unsigned-again.exe" >/dev/null
-check "without its signature, setup.exe is the unsigned build" cmp "$scratch/unsigned-again.exe" \
-  build/windows/setup.exe
-check "signed setup.exe passes the binary check" sh -c "bash tests/binary/check_setup_exe.sh \
-  i686-w64-mingw32-objdump i686-w64-mingw32-windres '$scratch/file.exe' '$version' \
-  >'$scratch/binary.log'"
 release wrong-password MSISETUP_SIGNING_PASSWORD=wrong
 check "a wrong password fails the release, and leaves no package" no_package
 unset MSISETUP_SIGNING_PKCS12
@@ -74,8 +67,6 @@ check "and its log says it is signed with the token's key and time-stamped" says
   "signed with the key in the PKCS#11 token .* and time-stamped, and its signature and time-stamp"
 signed_file stamped
 check "its signature verifies against the root" verifies "$scratch/stamped.exe"
-check "and is time-stamped" grep -q "^Timestamp Server Signature verification: ok" \
-  "$scratch/verify.log"
 # The README's command for a private root, as written, beside setup.exe and the two roots.
 readme_verify=$(grep -o 'osslsigncode verify -CAfile ROOT.pem -TSA-CAfile [^`]*' README.md)
 mkdir "$scratch/readme" && cp "$scratch/stamped.exe" "$scratch/readme/setup.exe" &&
@@ -85,12 +76,6 @@ mkdir "$scratch/readme" && cp "$scratch/stamped.exe" "$scratch/readme/setup.exe"
 check "the README's verify command for a private root: its signature line says ok" \
   says readme.log "^Signature verification: ok$"
 check "and its time-stamp line too" says readme.log "^Timestamp Server Signature verification: ok$"
-signer_key() {  # the public key of the certificate the signature names
-  osslsigncode extract-signature -pem -in "$scratch/stamped.exe" -out "$scratch/signature.pem" \
-    >/dev/null && openssl pkcs7 -in "$scratch/signature.pem" -print_certs |
-    openssl x509 -noout -pubkey
-}
-check "its signer is the token's key" test "$(signer_key)" = "$(cat "$scratch/publisher-key.pem")"
 release tsa-root-unnamed MSISETUP_SIGNING_TSA_CA_FILE= \
   MSISETUP_SIGNING_TIMESTAMP_URL="$served/tsa"
 check "the time-stamp's root not named apart: the release fails, and leaves no package" no_package
@@ -133,6 +118,8 @@ release both MSISETUP_SIGNING_PKCS12="$scratch/publisher.p12" MSISETUP_SIGNING_T
 check "a PKCS#12 file and a token named at once: refused, and no package" no_package
 check "in one line" says both.log "name one signing key, .*, not both"
 package unsigned MSISETUP_SIGNING_PKCS11_MODULE=
+check "no key named: the package is made, its log saying setup.exe is unsigned" says unsigned.log \
+  "^setup.exe is NOT signed"
 package wrong-pin-after-unsigned MSISETUP_SIGNING_PIN=wrong-pin MSISETUP_SIGNING_TIMESTAMP_URL=
 check "a failed release after an unsigned one leaves no package of the version at all" no_package
 

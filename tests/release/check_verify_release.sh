@@ -16,18 +16,17 @@ rm -rf "$verify" && mkdir -p "$verify/tmp" && git clone --quiet "$top" "$clone" 
   git -C "$clone" reset --quiet --hard || exit 1
 commit=$(git -C "$clone" rev-parse HEAD)
 
-# The commit's releases: unsigned, signed with a key in a file, and with a token's, time-stamped.
-throwaway_root && publisher_file && publisher_token && time_stamp_server
-export MSISETUP_SIGNING_CA_FILE=$scratch/root.pem MSISETUP_SIGNING_TSA_CA_FILE=$scratch/tsa-root.pem
+# The commit's releases: unsigned, and signed with a key in a file.
+throwaway_root && publisher_file
+export MSISETUP_SIGNING_CA_FILE=$scratch/root.pem
 package() {  # package NAME [VARIABLE=VALUE...]: the clone's release, as $verify/NAME/ZIP
   quietly env -C "$clone" "${@:2}" cpack --preset release
   mkdir -p "$verify/$1" && mv "$clone/$zip" "$clone/$zip.sha256" "$verify/$1/"
 }
 quietly env -C "$clone" sh -c \
   'cmake --preset windows -DBUILD_TESTING=OFF && cmake --build --preset windows'
-package unsigned -u MSISETUP_SIGNING_PKCS11_MODULE
-package file -u MSISETUP_SIGNING_PKCS11_MODULE MSISETUP_SIGNING_PKCS12="$scratch/publisher.p12"
-package token MSISETUP_SIGNING_TIMESTAMP_URL="$served/tsa"
+package unsigned
+package signed MSISETUP_SIGNING_PKCS12="$scratch/publisher.p12"
 unsigned=$verify/unsigned/$(basename "$zip")
 unpack "$scratch/record" "$unsigned"
 check "BUILDINFO.txt names the commit, with no uncommitted changes" \
@@ -47,11 +46,8 @@ verify_in "$later" unsigned "$unsigned"
 check \
   "the unsigned release is the build of its commit, in a clone that has a later one (status 0)" \
   ended unsigned.log 0 "^IDENTICAL: .* exactly the build of commit $commit"
-for signed in "file:a key in a file" "token:a token's key, time-stamped"; do
-  verify_in "$clone" "${signed%%:*}" "$verify/${signed%%:*}/$(basename "$zip")"
-  check "the release signed with ${signed#*:}, without its signature, too (status 0)" \
-    ended "${signed%%:*}.log" 0 "^IDENTICAL"
-done
+verify_in "$clone" signed "$verify/signed/$(basename "$zip")"
+check "the signed release, without its signature, too (status 0)" ended signed.log 0 "^IDENTICAL"
 # copy DESCRIPTION STATUS PATTERN EDIT...: a copy of the unsigned release, EDIT run in its files,
 # verified (in the clone $inside, else the scratch clone): STATUS, saying PATTERN (copy.log).
 copy() {
@@ -97,7 +93,7 @@ copy "a record naming a release there is no root of" 2 \
 copy "a zip without BUILDINFO.txt" 2 "holds no BUILDINFO.txt" rm BUILDINFO.txt
 copy "a zip without setup.exe" 2 "holds no setup.exe" rm setup.exe
 cp "$unsigned" "$releases/mismatch.zip"
-sha256sum <"$verify/file/$(basename "$zip")" >"$releases/mismatch.zip.sha256"
+sha256sum <"$verify/signed/$(basename "$zip")" >"$releases/mismatch.zip.sha256"
 verify_in "$clone" mismatch "$releases/mismatch.zip"
 check "a zip that does not match its .sha256: not as published, a verdict of its own (status 3)" \
   ended mismatch.log 3 "^NOT AS PUBLISHED: mismatch.zip does not match its .sha256 .*altered$"

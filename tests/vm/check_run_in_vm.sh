@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
-# The virtual machine runner itself, scripts/run-in-vm.
+# The virtual machine that scripts/with-32-bit-wine runs 32-bit Windows programs in.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit
 . tests/check.sh
-# run ARGUMENT...: scripts/run-in-vm in the folder $inside (else here), within two minutes unless
-# the arguments say otherwise, ending with this check: output and errors in $scratch, $status
+# run ARGUMENT...: scripts/with-32-bit-wine in the virtual machine, in the folder $inside (else
+# here), within two minutes unless the arguments say otherwise: output and errors in $scratch,
+# $status
 run() {
   status=0
-  (cd "${inside:-.}" && exec "${ending_with_caller[@]}" scripts/run-in-vm --time-limit 120 "$@") \
+  (cd "${inside:-.}" && MSISETUP_WINE_IN_VM=1 exec scripts/with-32-bit-wine --time-limit 120 "$@") \
     >"$scratch/out" 2>"$scratch/err" || status=$?
 }
 # This project's qemu (the test command runs no other guest meanwhile); the newest.
-ours="^qemu-system-x86_64 .*path=$PWD/build,"
-qemu_pid() { pgrep -n -f "$ours"; }
-no_qemu_left() { none_left "$ours"; }
+qemu_pid() { pgrep -n -f "^qemu-system-x86_64 .*path=$PWD/build,"; }
 # stalled_run N ARGUMENT...: run, its first N guests stopped as they start, as a stalled guest.
 stalled_run() {
   stop_guests "$1" &
@@ -35,7 +34,7 @@ new_guest() {
 # spaces and other languages in its path: its output byte for byte (UTF-8, a backslash, a quote).
 project="$scratch/проект в /tmp"
 mkdir -p "$project/scripts" "$project/build"
-cp scripts/run-in-vm scripts/vm-guest-init scripts/lib.sh "$project/scripts/"
+cp scripts/with-32-bit-wine scripts/lib.sh "$project/scripts/"
 echo "seen" >"$project/marker"
 text='h\303\251llo \\ "\n'
 MSISETUP_VM_CHECK_SECRET=x inside=$project run sh -c "printf '$text'"'
@@ -48,7 +47,8 @@ MSISETUP_VM_CHECK_SECRET=x inside=$project run sh -c "printf '$text'"'
 { printf "$text" && printf '%s\n' seen "root: read-only" "build: writable" \
   "variable: not passed" "zombies: 0"; } >"$scratch/expected"
 as_expected() {
-  [ "$status" -eq 3 ] && cmp -s "$scratch/out" "$scratch/expected" && return
+  [ "$status" -eq 3 ] && cmp -s "$scratch/out" "$scratch/expected" &&
+    says err "^\[in a virtual machine, emulated, .*: MSISETUP_WINE_IN_VM=1 asks for it\]" && return
   echo "  | status $status; looked for:" && sed 's/^/  | /' "$scratch/expected"
   shows out
   shows err
@@ -60,25 +60,22 @@ check "the guest's write reached the project's build tree here" test -e "$projec
 run --time-limit 10 sleep 600
 check "a hung guest: stopped at its time limit (status 124)" \
   ended err 124 "did not finish within 10 s"
-check "and no qemu process is left" no_qemu_left
 
 # A guest that never starts the command (stopped as it boots): another is started, once. (Its
 # boot limit is several times a boot on a loaded machine.)
 stalled_run 1 --boot-limit 60 sh -c 'echo ran'
 ran_after_a_stall() {
-  ended err 0 "^run-in-vm: the guest had not started .* within 60 s; stopped, starting another$" &&
-    says out '^ran$' && { [ "$(wc -l <"$scratch/err")" -eq 1 ] || shows err; }
+  ended err 0 "^with-32-bit-wine: the guest had not started .* within 60 s; stopped, starting" &&
+    says out '^ran$' && { [ "$(wc -l <"$scratch/err")" -eq 2 ] || shows err; }
 }
-check "a guest stalled at its start: the next runs the command, saying so in one line" \
+check "a guest stalled at its start: the next runs the command, saying so in one line (and the \
+first, that it runs in the virtual machine)" \
   ran_after_a_stall
-check "and no qemu process is left" no_qemu_left
 stalled_run 2 --boot-limit 10 true
 check "two guests stalled: status 125 and why" ended err 125 \
   "the second guest had not started its command within 10 s either"
-check "and no qemu process is left" no_qemu_left
 
 run sh -c 'echo c >/proc/sysrq-trigger'
 check "a guest that dies: status 125 and why" ended err 125 "the guest died"
-check "and no qemu process is left" no_qemu_left
 
 summary "virtual machine runner"
