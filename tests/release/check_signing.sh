@@ -118,7 +118,7 @@ release both MSISETUP_SIGNING_PKCS12="$scratch/publisher.p12" MSISETUP_SIGNING_T
 check "a PKCS#12 file and a token named at once: refused, and no package" no_package
 check "in one line" says both.log "name one signing key, .*, not both"
 package unsigned MSISETUP_SIGNING_PKCS11_MODULE=
-check "no key named: the package is made, its log saying setup.exe is unsigned" says unsigned.log \
+check "no key named: its log says setup.exe is unsigned" says unsigned.log \
   "^setup.exe is NOT signed"
 package wrong-pin-after-unsigned MSISETUP_SIGNING_PIN=wrong-pin MSISETUP_SIGNING_TIMESTAMP_URL=
 check "a failed release after an unsigned one leaves no package of the version at all" no_package
