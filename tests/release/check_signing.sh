@@ -66,7 +66,6 @@ check "time-stamped by the second server (the first unreachable): the release is
 check "and its log says it is signed with the token's key and time-stamped" says stamped.log \
   "signed with the key in the PKCS#11 token .* and time-stamped, and its signature and time-stamp"
 signed_file stamped
-check "its signature verifies against the root" verifies "$scratch/stamped.exe"
 # The README's command for a private root, as written, beside setup.exe and the two roots.
 readme_verify=$(grep -o 'osslsigncode verify -CAfile ROOT.pem -TSA-CAfile [^`]*' README.md)
 mkdir "$scratch/readme" && cp "$scratch/stamped.exe" "$scratch/readme/setup.exe" &&
