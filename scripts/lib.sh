@@ -60,7 +60,7 @@ copy_of_project() {
     tar --null -T - -cf - | tar -xf - -C "$1"
 }
 
-# Why 32-bit Windows programs must run in the virtual machine (scripts/run-in-vm), if they must.
+# Why 32-bit Windows programs must run in the virtual machine (scripts/with-32-bit-wine), if so.
 wine_vm_reason() {
   if [ "${MSISETUP_WINE_IN_VM:-}" = 1 ]; then
     echo "MSISETUP_WINE_IN_VM=1 asks for it"

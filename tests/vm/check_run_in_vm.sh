@@ -78,4 +78,19 @@ check "two guests stalled: status 125 and why" ended err 125 \
 run sh -c 'echo c >/proc/sysrq-trigger'
 check "a guest that dies: status 125 and why" ended err 125 "the guest died"
 
+# Stopped while its guest runs the command: it ends at once, and the guest with it.
+(MSISETUP_WINE_IN_VM=1 exec scripts/with-32-bit-wine sleep 600) >/dev/null 2>&1 &
+stopped=$!
+guest_running() { compgen -G "build/vm/job-*/started" >/dev/null; }
+no_guest() { ! qemu_pid >/dev/null; }
+within 120 guest_running && kill -TERM "$stopped"
+ended_with_its_guest() {
+  within 10 gone "$stopped" && within 10 no_guest && return
+  pgrep -af "$stopped|qemu-system" | cut -c1-120 | sed "s/^/  | running: /"
+  false
+}
+check "stopped by SIGTERM as its guest runs: it ends within 10 s, and its guest with it" \
+  ended_with_its_guest
+kill -KILL "$stopped" 2>/dev/null
+
 summary "virtual machine runner"
