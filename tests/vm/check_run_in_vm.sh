@@ -78,19 +78,24 @@ check "two guests stalled: status 125 and why" ended err 125 \
 run sh -c 'echo c >/proc/sysrq-trigger'
 check "a guest that dies: status 125 and why" ended err 125 "the guest died"
 
-# Stopped while its guest runs the command: it ends at once, and the guest with it.
+# Stopped while its guest runs the command: it ends at once, as stopped (130), and its guest and
+# job folder with it. (The test command runs no other guest meanwhile.)
+rm -rf build/vm/job-*
 (MSISETUP_WINE_IN_VM=1 exec scripts/with-32-bit-wine sleep 600) >/dev/null 2>&1 &
 stopped=$!
 guest_running() { compgen -G "build/vm/job-*/started" >/dev/null; }
 no_guest() { ! qemu_pid >/dev/null; }
 within 120 guest_running && kill -TERM "$stopped"
 ended_with_its_guest() {
-  within 10 gone "$stopped" && within 10 no_guest && return
+  local status=0
+  within 10 gone "$stopped" && within 10 no_guest && { wait "$stopped" || status=$?; } &&
+    [ "$status" -eq 130 ] && ! compgen -G "build/vm/job-*" >/dev/null && return
+  echo "  | status $status; job folders: $(echo build/vm/job-*)"
   pgrep -af "$stopped|qemu-system" | cut -c1-120 | sed "s/^/  | running: /"
   false
 }
-check "stopped by SIGTERM as its guest runs: it ends within 10 s, and its guest with it" \
-  ended_with_its_guest
+check "stopped by SIGTERM as its guest runs: status 130 within 10 s, its guest and job folder \
+gone" ended_with_its_guest
 kill -KILL "$stopped" 2>/dev/null
 
 summary "virtual machine runner"
