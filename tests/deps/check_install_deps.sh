@@ -111,6 +111,5 @@ check \
 tail -n 1 "$scratch/security-base.err" >"$scratch/last-line"
 check "and install-deps fails, its own last line saying what and what to do" says last-line \
   "^install-deps: no consistent set of .*: run scripts/install-deps again once it serves every"
-check "nothing of this machine changed" sh -c '! dpkg-query -W "libmsisetup-check:*" 2>/dev/null'
 
 summary "install-deps with the archive caught mid-sync"

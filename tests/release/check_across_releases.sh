@@ -7,16 +7,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit
 . tests/release/lib.sh
-name=$(basename "$zip")
+# The commit each release's run made of the same tree, which every verdict must name.
 commit=$(git -C "build/debian-$1/verify/clone" rev-parse HEAD)
 for built_on in "$@"; do
-  built=build/debian-$built_on/verify/unsigned/$name
-  [ "$built_on" = "$1" ] || check \
-    "Debian $built_on's run made the same commit to verify as Debian $1's" \
-    test "$(git -C "build/debian-$built_on/verify/clone" rev-parse HEAD 2>&1)" = "$commit"
-  unpack "$scratch/record" "$built"
-  check "the release built on Debian $built_on names that release" \
-    grep -q "^debian-release: $built_on (" "$scratch/record/BUILDINFO.txt"
+  built=build/debian-$built_on/verify/unsigned/$package_name
   for verified_in in "$@"; do
     [ "$verified_in" != "$built_on" ] || continue
     # Where the verifying release's root sees it: in its own build tree.

@@ -14,7 +14,7 @@ echo '#error a build that fails' >>"$failing/msisetup/main.cpp"
 touch "$failing/$zip" "$failing/$zip.sha256"
 status=0
 (cd "$failing" && cmake --workflow --preset release) >"$scratch/failing.log" 2>&1 || status=$?
-left=$(find "$failing/build" -maxdepth 1 -name "$(basename "$zip")*" -printf '%f ')
+left=$(find "$failing/build" -maxdepth 1 -name "$package_name*" -printf '%f ')
 check "a release whose build fails leaves no zip of its version, not even an earlier one's" \
   test "failed: $((status != 0)), left: $left" = "failed: 1, left: "
 

@@ -27,7 +27,7 @@ quietly env -C "$clone" sh -c \
   'cmake --preset windows -DBUILD_TESTING=OFF && cmake --build --preset windows'
 package unsigned
 package signed MSISETUP_SIGNING_PKCS12="$scratch/publisher.p12"
-unsigned=$verify/unsigned/$(basename "$zip")
+unsigned=$verify/unsigned/$package_name
 unpack "$scratch/record" "$unsigned"
 check "BUILDINFO.txt names the commit, with no uncommitted changes" \
   test "$(grep -E '^(commit|uncommitted-changes): ' "$scratch/record/BUILDINFO.txt")" = \
@@ -46,7 +46,7 @@ verify_in "$later" unsigned "$unsigned"
 check \
   "the unsigned release is the build of its commit, in a clone that has a later one (status 0)" \
   ended unsigned.log 0 "^IDENTICAL: .* exactly the build of commit $commit"
-verify_in "$clone" signed "$verify/signed/$(basename "$zip")"
+verify_in "$clone" signed "$verify/signed/$package_name"
 check "the signed release, without its signature, too (status 0)" ended signed.log 0 "^IDENTICAL"
 # copy DESCRIPTION STATUS PATTERN EDIT...: a copy of the unsigned release, EDIT run in its files,
 # verified (in the clone $inside, else the scratch clone): STATUS, saying PATTERN (copy.log).
@@ -93,7 +93,7 @@ copy "a record naming a release there is no root of" 2 \
 copy "a zip without BUILDINFO.txt" 2 "holds no BUILDINFO.txt" rm BUILDINFO.txt
 copy "a zip without setup.exe" 2 "holds no setup.exe" rm setup.exe
 cp "$unsigned" "$releases/mismatch.zip"
-sha256sum <"$verify/signed/$(basename "$zip")" >"$releases/mismatch.zip.sha256"
+sha256sum <"$verify/signed/$package_name" >"$releases/mismatch.zip.sha256"
 verify_in "$clone" mismatch "$releases/mismatch.zip"
 check "a zip that does not match its .sha256: not as published, a verdict of its own (status 3)" \
   ended mismatch.log 3 "^NOT AS PUBLISHED: mismatch.zip does not match its .sha256 .*altered$"

@@ -3,7 +3,7 @@
 # throwaway keys, none of which outlives the check.
 . tests/check.sh
 version=$(sed -n 's/^project(msisetup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-zip=build/msisetup-$version-win32.zip
+package_name=msisetup-$version-win32.zip zip=build/$package_name
 umask 077
 unpack() {  # unpack DIRECTORY ZIP: the package's files, fresh in DIRECTORY
   set -- "$1" "$(realpath "$2")" && rm -rf "$1" && mkdir -p "$1" &&
