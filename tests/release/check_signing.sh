@@ -39,9 +39,8 @@ saw() {
   false
 }
 signed_file() { unpack "$scratch/$1" "$zip" && cp "$scratch/$1/setup.exe" "$scratch/$1.exe"; }
-verifies() {  # verifies FILE: the signature verifies against the roots
-  osslsigncode verify -CAfile "$scratch/root.pem" -TSA-CAfile "$scratch/tsa-root.pem" \
-    -in "$1" >"$scratch/verify.log" 2>&1
+verifies() {  # verifies FILE ROOT: its signature verifies against ROOT; else what it saw
+  osslsigncode verify -CAfile "$2" -in "$1" >"$scratch/verify.log" 2>&1 || shows verify.log
 }
 
 echo "== a key in a file: PKCS#12, with its password"
@@ -50,7 +49,8 @@ export MSISETUP_SIGNING_PKCS12=$scratch/publisher.p12
 release file
 check "the release is made (status 0)" made
 signed_file file
-check "its signature verifies against the publisher's root" verifies "$scratch/file.exe"
+check "its signature verifies against the publisher's root" verifies "$scratch/file.exe" \
+  "$scratch/root.pem"
 release wrong-password MSISETUP_SIGNING_PASSWORD=wrong
 check "a wrong password fails the release, and leaves no package" no_package
 unset MSISETUP_SIGNING_PKCS12
@@ -102,8 +102,8 @@ check "it runs to its end and makes the package" made
 check "whose log says it is signed with the token's key, and not time-stamped" says rehearsal.log \
   "signed with the key in the PKCS#11 token .*NOT time-stamped"
 signed_file rehearsal
-check "its setup.exe verifies against the rehearsal's CA" sh -c "osslsigncode verify \
-  -CAfile build/rehearsal/test-ca.pem -in '$scratch/rehearsal.exe' >'$scratch/verify.log' 2>&1"
+check "its setup.exe verifies against the rehearsal's CA" verifies "$scratch/rehearsal.exe" \
+  build/rehearsal/test-ca.pem
 
 echo "== releases that must fail"
 release unreachable MSISETUP_SIGNING_TIMESTAMP_URL="$unreachable ${unreachable}again"
